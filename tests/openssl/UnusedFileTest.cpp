@@ -54,8 +54,14 @@ TEST_F(UnusedFiles, keyWithoutCertificateIsReportedForTheCertificateFile) {
 }
 
 TEST_F(UnusedFiles, damagedFileIsReported) {
-    write("my/one.pem", "-----BEGIN CERTIFICATE-----\nAAAA\n-----END CERTIFICATE-----\n");
-    EXPECT_EQ(found(), (Faults{{"my/one.pem", Fault::Damaged}}));
+    const Issued one = issue(named("one"));
+    for (const std::string damage :
+         {"-----BEGIN CERTIFICATE-----\nAAAA\n-----END CERTIFICATE-----\n",
+          "-----BEGIN PRIVATE KEY-----\nAAAA\n-----END PRIVATE KEY-----\n",
+          "-----BEGIN CERTIFICATE-----\nnot base64!\n-----END CERTIFICATE-----\n"}) {
+        write("my/one.pem", damage + pem(one) + keyPem(one));
+        EXPECT_EQ(found(), (Faults{{"my/one.pem", Fault::Damaged}})) << damage;
+    }
 }
 
 TEST_F(UnusedFiles, danglingLinkIsReported) {
